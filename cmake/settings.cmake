@@ -1,0 +1,18 @@
+# Build-time settings. Defaults never let a real clock or a real download pass a check it has not
+# earned: digests default to values that match no real release.
+set(TAVIMOR_VERSION "1.0.0" CACHE STRING "Installer version shown in the window and the reports")
+set(TAVIMOR_PRODUCT_SITE "tavimor.example" CACHE STRING "The product's web address")
+set(TAVIMOR_TOOLS_CONFIRMATION "PREPARE TOOLS" CACHE STRING "Phrase confirming tool preparation")
+set(TAVIMOR_INSTALL_CONFIRMATION "INSTALL TAVIMOR" CACHE STRING "Phrase confirming the installation")
+set(TAVIMOR_UPDATE_CONFIRMATION "UPDATE TAVIMOR" CACHE STRING "Phrase confirming an app update")
+set(TAVIMOR_UPGRADER_SHA "0000000000000000000000000000000000000000000000000000000000000000"
+    CACHE STRING "SHA-256 of the verified manufacturer upgrader library")
+set(TAVIMOR_IDE_URL "https://tools.invalid/flythings-setup.exe" CACHE STRING "Download address of the manufacturer IDE setup")
+set(TAVIMOR_IDE_SHA "0000000000000000000000000000000000000000000000000000000000000000"
+    CACHE STRING "SHA-256 of the manufacturer IDE setup")
+set(TAVIMOR_INNOEXTRACT_URL "https://tools.invalid/innoextract-1.9-windows.zip" CACHE STRING "Download address of innoextract")
+set(TAVIMOR_INNOEXTRACT_SHA "0000000000000000000000000000000000000000000000000000000000000000"
+    CACHE STRING "SHA-256 of the innoextract archive")
+
+configure_file(${CMAKE_SOURCE_DIR}/src/installer/build_settings.h.in
+               ${CMAKE_BINARY_DIR}/generated/tavimor/build_settings.h @ONLY)
