@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "desktop/program.h"
 
-int main() {
-  std::fputs("tavimor-installer: nothing is available in this build yet\n", stderr);
-  return 1;
-}
+int main(int argc, char** argv) { return tavimor::desktop::run_program(argc, argv); }
