@@ -5,12 +5,13 @@
 //   "manufacturer": {                       // the stock web interface on port 80
 //     "app_version": "2.1.0",
 //     "getbase": "ok" | "missing_mcuver" | "not_json" | "missing",
-//     "pages": {"/settings/general": "Ulanzi Clock" | null}   // a title, or null for 404
+//     "pages": {"/settings/general": "Ulanzi Clock" | 404}    // a title, or 404
 //   },
 //   "app": {"ports": [8080], "mode": "live", "version": "1.4.0", "password": "secret"},
 //   "raw": {"80": "nonhttp" | "silent" | "redirect"},           // whole-port misbehaviour
 //   "routes": {"8080": {"/big": {"status": 200, "headers": {}, "body": "x", "body_size": 65537,
-//                               "truncate": false, "echo": false}}}
+//                               "truncate": false, "echo": false}}},
+//   "log": "/path/requests.log"                                 // one "PORT METHOD PATH" a request
 // }
 #pragma once
 

@@ -3,7 +3,9 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <string_view>
 
 namespace fakeclock {
@@ -154,7 +156,7 @@ std::optional<Response> manufacturer_route(const Json& stock, const Request& req
   }
   Json pages = stock.value("pages", Json::object());
   if (pages.contains(request.path)) {
-    if (pages[request.path].is_null()) return not_found();
+    if (pages[request.path].is_number()) return not_found();
     return Response{200, {{"Content-Type", "text/html"}}, page(pages[request.path])};
   }
   for (const char* known : {"/settings/general", "/uclockInfo.html", "/"}) {
@@ -171,9 +173,19 @@ bool app_on(const Json& config, int port) {
   return std::ranges::find(ports, Json(port)) != ports.end();
 }
 
+// Appends "PORT METHOD PATH" to the configured log, so tests can see what was asked in which order.
+void log_request(const Json& config, int port, const Request& request) {
+  static std::mutex mutex;
+  if (!config.contains("log")) return;
+  std::lock_guard lock(mutex);
+  std::ofstream(config["log"].get<std::string>(), std::ios::app)
+      << port << " " << request.method << " " << request.path << "\n";
+}
+
 void serve_http(const Json& config, int port, const Socket& socket) {
   std::optional<Request> request = read_request(socket);
   if (!request) return;
+  log_request(config, port, *request);
   std::string key = std::to_string(port);
   Json routes = config.value("routes", Json::object()).value(key, Json::object());
   std::optional<Response> response;
