@@ -66,6 +66,9 @@ Layout read_layout(SquashfsImage& image, EntrySink* sink) {
   if (image.super().xattr_id_table_start != NO_TABLE) {
     throw InvalidArgument("Resource extended attributes are not supported");
   }
+  // Every file has at most one fragment, so an accepted image has no more fragment blocks than
+  // entries; the reader would otherwise allocate the table at whatever size the superblock claims.
+  if (image.super().fragment_entry_count > MAX_RESOURCE_ENTRIES) size_exceeded();
   image.load_tables();
 
   Layout result;
