@@ -208,6 +208,19 @@ TEST(SquashfsLayout, HostileNamesAreRefused) {
   EXPECT_EQ(layout_failure(dir / "dots.img"), "Unsupported resource filename");
 }
 
+TEST(SquashfsLayout, RefusesAFragmentTableLargerThanTheEntryLimit) {
+  // Read as claimed, the table would take 16 bytes per fragment block before any entry is seen.
+  test::TempDir dir;
+  test::make_resource_tree(dir / "src");
+  test::make_image(dir / "src", dir / "a.img");
+  std::string bytes = test::read_file(dir / "a.img");
+  bytes[16] = '\x01';  // fragment block count, little-endian at 16: 4097
+  bytes[17] = '\x10';
+  bytes[18] = bytes[19] = '\0';
+  test::write_file(dir / "a.img", bytes);
+  EXPECT_EQ(layout_failure(dir / "a.img"), "Unexpected resource size");
+}
+
 TEST(SquashfsLayout, UnreadableImagesFailWithTheReadersFailure) {
   test::TempDir dir;
   EXPECT_THROW(layout(dir / "missing.img"), fs::filesystem_error);
