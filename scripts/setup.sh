@@ -10,6 +10,7 @@ PACKAGES=(
   gcc-arm-linux-gnueabihf binutils-arm-linux-gnueabihf
   googletest libgtest-dev libgmock-dev
   iproute2 adb python3 procps
+  clang libclang-rt-14-dev
 )
 
 missing=()
