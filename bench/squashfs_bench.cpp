@@ -97,7 +97,7 @@ int main() {
   const int runs = 5;
 
   const double unsquashfs = best_seconds(runs, clean, [&] {
-    tavimor::test::run_program(
+    tavimor::test::run_checked(
         {"unsquashfs", "-quiet", "-no-progress", "-d", out.string(), image.string()});
   });
   const double layout = best_seconds(

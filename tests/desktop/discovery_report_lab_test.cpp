@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/fake_clock.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -14,13 +15,6 @@ namespace tavimor {
 namespace {
 
 using test::FakeClock;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Runs the installer in one of the lab's computer namespaces ("run", "small" or "empty").
 test::ProcessResult installer(const char* where, const std::vector<std::string>& arguments) {
@@ -50,7 +44,7 @@ TEST(DiscoveryReport, WholeScanWritesEveryClockSortedInTheExactForm) {
                           (dir / "self-test.json").string()});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "self-test.json"));
-  EXPECT_EQ(read_file(dir / "report.json"),
+  EXPECT_EQ(test::read_file(dir / "report.json"),
             "{\n"
             "  \"installer_version\": \"1.0.0\",\n"
             "  \"clocks\": [\n"
@@ -94,7 +88,7 @@ TEST(DiscoveryReport, NoEligibleInterfaceGivesAnEmptyReport) {
   test::TempDir dir;
   test::ProcessResult result = installer("empty", {"--discover-to", (dir / "r.json").string()});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(read_file(dir / "r.json"), EMPTY_REPORT);
+  EXPECT_EQ(test::read_file(dir / "r.json"), EMPTY_REPORT);
 }
 
 TEST(DiscoveryReport, OneAddressInEveryWrittenForm) {
@@ -106,7 +100,7 @@ TEST(DiscoveryReport, OneAddressInEveryWrittenForm) {
     test::ProcessResult result =
         installer("run", {"--discover-to", (dir / "r.json").string(), "--address", address});
     EXPECT_EQ(result.status, 0) << result.err;
-    std::optional<Json> report = parse_json(read_file(dir / "r.json"));
+    std::optional<Json> report = parse_json(test::read_file(dir / "r.json"));
     ASSERT_TRUE(report);
     ASSERT_EQ((*report)["clocks"].size(), 1u);
     EXPECT_EQ((*report)["clocks"][0]["ip"], "192.168.77.50");
@@ -119,7 +113,7 @@ TEST(DiscoveryReport, AddressWithoutClockGivesAnEmptyReport) {
   test::ProcessResult result = installer(
       "run", {"--discover-to", (dir / "r.json").string(), "--address", "192.168.77.51"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(read_file(dir / "r.json"), EMPTY_REPORT);
+  EXPECT_EQ(test::read_file(dir / "r.json"), EMPTY_REPORT);
 }
 
 TEST(DiscoveryReport, FailuresEndWithStatusOneAndNoReport) {

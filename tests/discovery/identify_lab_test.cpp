@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "common/errors.h"
 #include "support/fake_clock.h"
+#include "support/files.h"
 
 namespace tavimor {
 namespace {
@@ -121,10 +120,7 @@ TEST(Identify, AsksAtMostSixQuestionsInTheirOrder) {
                          {{"pages", {{"/settings/general", "A"}, {"/uclockInfo.html", "B"},
                                      {"/", "C"}}}}}}));
   EXPECT_FALSE(identify(clock.ip()));
-  std::ifstream file(log);
-  std::stringstream text;
-  text << file.rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(test::read_file(log),
             "8080 GET /api/status\n"
             "80 GET /api/status\n"
             "80 GET /getBase\n"

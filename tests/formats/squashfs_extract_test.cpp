@@ -33,7 +33,7 @@ TEST(SquashfsExtract, WritesWhatUnsquashfsWritesAndReturnsTheLayout) {
     const Layout extracted = extract_stock(image, backup);
     EXPECT_EQ(extracted, layout(image));
 
-    test::run_program({"unsquashfs", "-quiet", "-no-progress", "-d", (dir / "reference").string(),
+    test::run_checked({"unsquashfs", "-quiet", "-no-progress", "-d", (dir / "reference").string(),
                        image.string()});
     EXPECT_EQ(test::tree_entries(backup), test::tree_entries(dir / "reference"));
     fs::remove_all(dir / "reference");

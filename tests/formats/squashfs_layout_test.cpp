@@ -173,7 +173,7 @@ TEST(SquashfsLayout, EveryEntryMustBeOwnedBy1000TheRootIncluded) {
       ASSERT_EQ(lchown(item.path().c_str(), 1000, 1000), 0);
     }
     ASSERT_EQ(lchown((dir / "src" / owned_by_root).c_str(), 0, 0), 0);
-    test::run_program({"mksquashfs", (dir / "src").string(), (dir / "a.img").string(), "-noappend",
+    test::run_checked({"mksquashfs", (dir / "src").string(), (dir / "a.img").string(), "-noappend",
                        "-quiet", "-no-progress", "-no-xattrs"});
     EXPECT_EQ(layout_failure(dir / "a.img"), "Unsupported resource type or ownership");
   }
@@ -188,7 +188,7 @@ TEST(SquashfsLayout, RefusesExtendedAttributesBeforeReadingEntries) {
   ASSERT_EQ(
       setxattr((dir / "src/etc/EasyUI.cfg").c_str(), "user.origin", value.data(), value.size(), 0),
       0);
-  test::run_program({"mksquashfs", (dir / "src").string(), (dir / "a.img").string(), "-noappend",
+  test::run_checked({"mksquashfs", (dir / "src").string(), (dir / "a.img").string(), "-noappend",
                      "-quiet", "-no-progress", "-xattrs", "-force-uid", "1000", "-force-gid",
                      "1000"});
   EXPECT_EQ(layout_failure(dir / "a.img"), "Resource extended attributes are not supported");

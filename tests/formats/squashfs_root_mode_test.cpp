@@ -74,7 +74,7 @@ TEST_F(SquashfsRootMode, ChangesExactlyTheRootModeBytes) {
       expected.add(name, record);
     }
     EXPECT_EQ(layout(image), expected);
-    const std::string listing = test::run_program({"unsquashfs", "-lln", image.string()});
+    const std::string listing = test::run_checked({"unsquashfs", "-lln", image.string()});
     EXPECT_EQ(listing.substr(0, 10), "drwxr-sr-x") << listing;
   }
 }

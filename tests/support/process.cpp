@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -15,13 +16,6 @@ extern char** environ;
 namespace tavimor::test {
 
 namespace {
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 
@@ -43,7 +37,17 @@ ProcessResult run_command(const std::vector<std::string>& command) {
   if (failed) throw std::runtime_error("cannot start " + command.front());
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_all(out), read_all(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}
+
+std::string run_checked(const std::vector<std::string>& command) {
+  ProcessResult result = run_command(command);
+  if (result.status != 0) {
+    std::string line;
+    for (const std::string& argument : command) line += argument + " ";
+    throw std::runtime_error("command failed: " + line + "\n" + result.err);
+  }
+  return result.out;
 }
 
 std::string bin_dir() { return TAVIMOR_BIN_DIR; }

@@ -11,51 +11,10 @@
 #include <stdexcept>
 
 #include "common/sha256.h"
+#include "support/process.h"
 
 namespace tavimor::test {
 namespace fs = std::filesystem;
-
-std::string run_program(const std::vector<std::string>& arguments) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_ends[1], STDOUT_FILENO);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  std::string output;
-  std::array<char, 65536> buffer;
-  for (ssize_t n; (n = read(pipe_ends[0], buffer.data(), buffer.size())) > 0;) {
-    output.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::string command;
-    for (const auto& argument : arguments) command += argument + " ";
-    throw std::runtime_error("command failed: " + command);
-  }
-  return output;
-}
-
-void write_file(const fs::path& path, const std::string& content, int mode) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-  fs::permissions(path, static_cast<fs::perms>(mode));
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void make_image(const fs::path& source, const fs::path& image,
                 const std::vector<std::string>& options) {
@@ -75,7 +34,7 @@ void make_image(const fs::path& source, const fs::path& image,
                                         "-force-gid",
                                         "1000"};
   arguments.insert(arguments.end(), options.begin(), options.end());
-  run_program(arguments);
+  run_checked(arguments);
 }
 
 void pad_file(const fs::path& path, std::uintmax_t size) { fs::resize_file(path, size); }
@@ -135,7 +94,7 @@ std::map<std::string, ListedEntry> tree_entries(const fs::path& root) {
 std::map<std::string, ListedEntry> unsquashfs_entries(const fs::path& image,
                                                       const fs::path& scratch) {
   std::map<std::string, ListedEntry> entries;
-  std::istringstream listing(run_program({"unsquashfs", "-lln", image.string()}));
+  std::istringstream listing(run_checked({"unsquashfs", "-lln", image.string()}));
   for (std::string line; std::getline(listing, line);) {
     std::istringstream fields(line);
     std::string permissions, owner, size, date, time, path;
@@ -153,7 +112,7 @@ std::map<std::string, ListedEntry> unsquashfs_entries(const fs::path& image,
     entry.gid = static_cast<std::uint32_t>(std::stoul(owner.substr(slash + 1)));
   }
   const fs::path tree = scratch / "unsquashfs-tree";
-  run_program(
+  run_checked(
       {"unsquashfs", "-quiet", "-no-progress", "-no-xattrs", "-d", tree.string(), image.string()});
   for (const auto& [name, extracted] : tree_entries(tree)) {
     ListedEntry& entry = entries[name];

@@ -2,6 +2,9 @@
 // lists and extracts from them.
 #pragma once
 
+#include "support/files.h"
+#include "support/process.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -10,13 +13,6 @@
 
 namespace tavimor::test {
 
-// Runs a program (searched in PATH) with arguments; returns its standard output. Throws
-// std::runtime_error naming the command when it exits with a status other than 0.
-std::string run_program(const std::vector<std::string>& arguments);
-
-// Writes a file (making parent folders) and sets its permission bits.
-void write_file(const std::filesystem::path& path, const std::string& content, int mode = 0644);
-std::string read_file(const std::filesystem::path& path);
 
 // Packs source into image with mksquashfs: fixed times, no extended attributes, owner and group
 // forced to 1000, plus the extra options given (e.g. {"-comp", "xz"}, {"-noI"}).
