@@ -37,3 +37,14 @@ head = (b"ZKSWEV1.0-180127" + bytes.fromhex("300130230310606c")
 container = head + struct.pack("<I", zlib.crc32(head)) + hashlib.md5(payload).digest() + payload[16:]
 with open(os.path.join(out, "res", "container"), "wb") as f:
     f.write(container)
+
+# Answers and typed text a clock or an owner may hand to discovery.
+os.makedirs(os.path.join(out, "answers"), exist_ok=True)
+for name, text in [
+    ("page", b"<!DOCTYPE html><html><head><TITLE lang=en>\n Ulanzi  Clock</TITLE></head></html>"),
+    ("status", b'{"target": "tc002", "mode": "live", "version": "1.4.0"}'),
+    ("base", b'{"ip": "1", "mac": "2", "ssid": "3", "devSn": "4", "appVer": "5", "mcuVer": "6"}'),
+    ("address", b" http://192.168.1.5:8080/#/settings "),
+]:
+    with open(os.path.join(out, "answers", name), "wb") as f:
+        f.write(text)
