@@ -7,10 +7,10 @@ set(TAVIMOR_INSTALL_CONFIRMATION "INSTALL TAVIMOR" CACHE STRING "Phrase confirmi
 set(TAVIMOR_UPDATE_CONFIRMATION "UPDATE TAVIMOR" CACHE STRING "Phrase confirming an app update")
 set(TAVIMOR_UPGRADER_SHA "0000000000000000000000000000000000000000000000000000000000000000"
     CACHE STRING "SHA-256 of the verified manufacturer upgrader library")
-set(TAVIMOR_IDE_URL "https://tools.invalid/flythings-setup.exe" CACHE STRING "Download address of the manufacturer IDE setup")
+set(TAVIMOR_IDE_HOST "ide-download.invalid" CACHE STRING "Host serving the manufacturer IDE archive over HTTPS")
 set(TAVIMOR_IDE_SHA "0000000000000000000000000000000000000000000000000000000000000000"
-    CACHE STRING "SHA-256 of the manufacturer IDE setup")
-set(TAVIMOR_INNOEXTRACT_URL "https://tools.invalid/innoextract-1.9-windows.zip" CACHE STRING "Download address of innoextract")
+    CACHE STRING "SHA-256 of the manufacturer IDE archive")
+set(TAVIMOR_INNOEXTRACT_HOST "innoextract-download.invalid" CACHE STRING "Host serving the innoextract 1.9 Windows archive over HTTPS")
 set(TAVIMOR_INNOEXTRACT_SHA "0000000000000000000000000000000000000000000000000000000000000000"
     CACHE STRING "SHA-256 of the innoextract archive")
 

@@ -7,9 +7,9 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libboost-dev
   libsquashfs-dev squashfs-tools liblzo2-dev libzip-dev zlib1g-dev zip
-  gcc-arm-linux-gnueabihf binutils-arm-linux-gnueabihf
+  gcc-arm-linux-gnueabihf binutils-arm-linux-gnueabihf libc6-dev-armhf-cross
   googletest libgtest-dev libgmock-dev
-  iproute2 adb python3 procps
+  iproute2 adb python3 procps openssl
 )
 
 missing=()

@@ -1,0 +1,26 @@
+# Writes app/manifest.json (size and digest of each bundle file) and then package.json (digest of
+# every payload file, the bundle manifest included). Run with -DPAYLOAD=<folder> -DVERSION=<text>.
+set(bundle_files lib/libzkgui.so ui/main.ftu ui/cacert.pem)
+set(bundle "{}")
+string(JSON bundle SET "${bundle}" version "\"${VERSION}\"")
+string(JSON bundle SET "${bundle}" files "{}")
+foreach(name IN LISTS bundle_files)
+  file(SIZE ${PAYLOAD}/app/${name} size)
+  file(SHA256 ${PAYLOAD}/app/${name} digest)
+  string(JSON bundle SET "${bundle}" files ${name} "{\"size\": ${size}, \"sha256\": \"${digest}\"}")
+endforeach()
+file(WRITE ${PAYLOAD}/app/manifest.json "${bundle}\n")
+
+file(GLOB_RECURSE listed RELATIVE ${PAYLOAD} ${PAYLOAD}/app/* ${PAYLOAD}/boot/*
+     ${PAYLOAD}/installer/*)
+list(SORT listed)
+set(package "{}")
+string(JSON package SET "${package}" schema 1)
+string(JSON package SET "${package}" target "\"tc002\"")
+string(JSON package SET "${package}" version "\"${VERSION}\"")
+string(JSON package SET "${package}" files "{}")
+foreach(name IN LISTS listed)
+  file(SHA256 ${PAYLOAD}/${name} digest)
+  string(JSON package SET "${package}" files ${name} "\"${digest}\"")
+endforeach()
+file(WRITE ${PAYLOAD}/package.json "${package}\n")

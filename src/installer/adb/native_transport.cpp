@@ -1,0 +1,7 @@
+#include "adb/native_transport.h"
+
+namespace tavimor {
+
+void NativeTransport::close() {}
+
+}  // namespace tavimor
