@@ -47,8 +47,8 @@ inline std::string run_capture(const std::string& program, const QStringList& ar
 // Writes a zip archive described as JSON (see make_zip.py) to path.
 inline void make_zip(const std::filesystem::path& path, const std::string& members) {
   std::string bytes = run_capture(
-      "python3", {QString::fromStdString((source_dir() / "tests/tools/make_zip.py").string())},
-      members);
+      "/usr/bin/python3",
+      {QString::fromStdString((source_dir() / "tests/tools/make_zip.py").string())}, members);
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -57,7 +57,7 @@ class HttpsServer {
  public:
   HttpsServer() {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start("python3",
+    process_.start("/usr/bin/python3",
                    {QString::fromStdString((source_dir() / "tests/tools/https_server.py").string()),
                     QString::fromStdString(folder_.path().string())});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
