@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -177,6 +178,16 @@ TEST_F(WizardSearch, TwoClocksSelectNoneAndAManualCheckReplacesTheList) {
   EXPECT_TRUE(lines().empty());
   EXPECT_FALSE(wizard->selected().has_value());
   EXPECT_EQ(status(), "Keine Uhr gefunden. Prüfe WLAN, Gastnetz und die lokale Netzwerkfreigabe.");
+}
+
+TEST_F(WizardSearch, WindowGoneDuringAScanLeavesTheJobNothingToTouch) {
+  FakeClock app(FakeClock::app("10.77.0.3"));
+  open();
+  ASSERT_TRUE(test::wait_until([&] { return wizard->worker_busy(); }, 2000));
+  QPointer<Events> carrier(&wizard->events());
+  wizard.reset();
+  // The scan finishes on its own and its result has nowhere to go; the carrier goes with it.
+  EXPECT_TRUE(test::wait_until([&] { return carrier.isNull(); }, 20000));
 }
 
 TEST_F(WizardSearch, PayloadThatDoesNotVerifyShowsTheCriticalBoxAndEndsWithOne) {

@@ -15,10 +15,12 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "desktop/gui_application.h"
 #include "desktop/resources.h"
+#include "desktop/window_start.h"
 
 namespace tavimor::desktop {
 namespace {
@@ -457,6 +459,24 @@ TEST_F(WizardTest, ClosingCancelsTheScanAndClearsThePasswords) {
   EXPECT_TRUE(wizard->cancel().is_set());
   EXPECT_EQ(ui().password->text(), "");
   EXPECT_EQ(ui().web_password->text(), "");
+}
+
+TEST(WindowStart, DemoOpensWithoutAPayloadAndTheLoopEndsWhenTheWindowCloses) {
+  test::gui_application();
+  bool closed = false;
+  QTimer::singleShot(300, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* wizard = qobject_cast<Wizard*>(window);
+      if (wizard == nullptr || !wizard->isVisible()) continue;
+      EXPECT_TRUE(wizard->demo());
+      EXPECT_EQ(wizard->ui().footer->text(), "TC002 · Desktop 1.0.0 · DEMO");
+      closed = wizard->close();
+    }
+    if (!closed) QApplication::exit(99);
+  });
+  // The root holds no payload at all; demo mode never looks at it.
+  EXPECT_EQ(open_window("/nonexistent/payload", std::nullopt, true), 0);
+  EXPECT_TRUE(closed);
 }
 
 }  // namespace
