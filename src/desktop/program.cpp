@@ -6,6 +6,7 @@
 
 #include "desktop/discovery_report.h"
 #include "desktop/option_parser.h"
+#include "desktop/window_start.h"
 
 namespace tavimor::desktop {
 
@@ -82,7 +83,12 @@ int run_program(int argc, char** argv) {
     });
   }
   if (given.contains("self-test")) return not_available("The self-test");
-  return not_available("The window");
+  std::unique_ptr<QApplication> application = start_gui_application(argc, argv);
+  auto path = [&](const char* name) -> std::optional<std::filesystem::path> {
+    if (auto given_path = value(given, name)) return std::filesystem::path(*given_path);
+    return std::nullopt;
+  };
+  return open_window(path("root"), path("workspace"), given.contains("demo"));
 }
 
 }  // namespace tavimor::desktop
