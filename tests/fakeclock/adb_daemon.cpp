@@ -1,10 +1,13 @@
 #include "fakeclock/adb_daemon.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "adb/adb_error.h"
@@ -42,7 +45,10 @@ struct Stream {
 
 class Connection {
  public:
-  Connection(Socket socket, ClockState& state) : socket_(std::move(socket)), state_(state) {}
+  Connection(Socket socket, ClockState& state) : socket_(std::move(socket)), state_(state) {
+    int on = 1;  // answers go out at once, as small messages follow each other closely
+    ::setsockopt(socket_.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
 
   void run() {
     try {
@@ -74,7 +80,8 @@ class Connection {
 
   void send(std::uint32_t command, std::uint32_t arg0, std::uint32_t arg1,
             std::string_view data = {}) {
-    if (!socket_.send_all(encode_header(command, arg0, arg1, data)) || !socket_.send_all(data)) {
+    // One send per message: a header alone would wait for the host's delayed acknowledgement.
+    if (!socket_.send_all(encode_header(command, arg0, arg1, data) + std::string(data))) {
       throw Drop{};
     }
   }
@@ -82,6 +89,7 @@ class Connection {
   void handshake() {
     Message hello = read_message();
     if (hello.command != A_CNXN) throw Drop{};
+    log_handshake(hello.data.substr(0, hello.data.find('\0')));
     Json adb = state_.config().value("adb", Json::object());
     if (adb.value("auth", false)) {
       send(A_AUTH, 1, 0, std::string(20, '\x5a'));  // a token no key of ours will ever sign
@@ -90,6 +98,15 @@ class Connection {
     checksums_ = std::min(hello.arg0, A_VERSION) < A_VERSION_SKIP_CHECKSUM;
     max_write_ = std::min(std::max(hello.arg1, 4096u), MAX_PAYLOAD);
     send(A_CNXN, A_VERSION, MAX_PAYLOAD, std::string(BANNER) + std::string(1, '\0'));
+  }
+
+  // Appends "5555 CNXN BANNER" to the configured log, so tests can count connections.
+  void log_handshake(const std::string& banner) {
+    static std::mutex mutex;
+    if (!state_.config().contains("log")) return;
+    std::lock_guard lock(mutex);
+    std::ofstream(state_.config()["log"].get<std::string>(), std::ios::app)
+        << "5555 CNXN " << banner << "\n";
   }
 
   void dispatch(Message message) {
@@ -200,7 +217,7 @@ class Connection {
     std::optional<fs::path> file = state_.host_path(remote);
     std::ifstream input;
     if (file && fs::is_regular_file(*file)) input.open(*file, std::ios::binary);
-    if (!input) return fail(stream, "No such file or directory");
+    if (!input.is_open()) return fail(stream, "No such file or directory");
     std::string chunk(SYNC_DATA_MAX, '\0');
     while (input.read(chunk.data(), SYNC_DATA_MAX) || input.gcount() > 0) {
       auto count = static_cast<std::uint32_t>(input.gcount());

@@ -13,7 +13,7 @@
 //   "raw": {"80": "nonhttp" | "silent" | "redirect"},           // whole-port misbehaviour
 //   "routes": {"8080": {"/big": {"status": 200, "headers": {}, "body": "x", "body_size": 65537,
 //                               "truncate": false, "echo": false}}},
-//   "log": "/path/requests.log",                                // one "PORT METHOD PATH" a request
+//   "log": "/path/requests.log",     // one "PORT METHOD PATH" a request; "5555 CNXN BANNER" a handshake
 //
 //   // The debug side runs only with an "adb" member: the ADB daemon on port 5555 and its shell.
 //   "adb": {

@@ -33,10 +33,8 @@ void AdbClient::connect(Duration /*auth_timeout*/, Duration read_timeout) {
 
 void AdbClient::send_message(std::uint32_t command, std::uint32_t arg0, std::uint32_t arg1,
                              std::string_view data) {
-  std::string header = encode_header(command, arg0, arg1, data);
-  Deadline deadline = send_deadline();
-  socket_.send_all(header, deadline);
-  socket_.send_all(data, deadline);
+  // One write per message, so no message waits behind a delayed acknowledgement.
+  socket_.send_all(encode_header(command, arg0, arg1, data) + std::string(data), send_deadline());
 }
 
 Message AdbClient::read_message(Deadline deadline) {
@@ -113,6 +111,8 @@ std::string AdbClient::shell(std::string_view command, Duration total_timeout,
   Stream stream = open_stream("shell:" + std::string(command), read_timeout);
   std::string output;
   while (true) {
+    // A daemon that keeps writing never lets a read wait, so the whole command's bound is checked.
+    if (SteadyClock::now() >= end) throw AdbError("timed out");
     Message message = read_until(stream, {A_WRTE, A_CLSE}, std::min(end, after(read_timeout)));
     if (message.command == A_CLSE) break;
     if (output.size() + message.data.size() > SHELL_OUTPUT_MAX) {
