@@ -114,34 +114,39 @@ TEST(AdbClient, HostileDaemonsFailTheShellCommandInTime) {
          std::string header = encode_header(A_WRTE, 7, id, "x");
          header[20] ^= 1;
          send_raw(fd, header + "x");
-       }), "magic"},
+       }),
+       "magic"},
       {"impossible length", payload_then([](int fd, std::uint32_t id) {
          std::string header;
          for (std::uint32_t word : {A_WRTE, 7u, id, MAX_PAYLOAD + 1, 0u, A_WRTE ^ 0xffffffffu}) {
            put_u32(header, word);
          }
          send_raw(fd, header);
-       }), "too long"},
+       }),
+       "too long"},
       {"checksum mismatch", payload_then([](int fd, std::uint32_t id) {
          std::string header = encode_header(A_WRTE, 7, id, "hello");
          header[16] ^= 1;
          send_raw(fd, header + "hello");
-       }), "checksum"},
-      {"message for an unknown stream", payload_then([](int fd, std::uint32_t id) {
-         send(fd, A_WRTE, 7, id + 40, "hello");
-       }), "unknown stream"},
+       }),
+       "checksum"},
+      {"message for an unknown stream",
+       payload_then([](int fd, std::uint32_t id) { send(fd, A_WRTE, 7, id + 40, "hello"); }),
+       "unknown stream"},
       {"unknown command", payload_then([](int fd, std::uint32_t) {
          send_raw(fd, encode_header(0x21212121, 0, 0, ""));
-       }), "unknown ADB command"},
-      {"stream that never closes", payload_then([](int fd, std::uint32_t id) {
-         send(fd, A_WRTE, 7, id, "partial output");
-       }), "timed out"},
+       }),
+       "unknown ADB command"},
+      {"stream that never closes",
+       payload_then([](int fd, std::uint32_t id) { send(fd, A_WRTE, 7, id, "partial output"); }),
+       "timed out"},
       {"stream that writes forever", payload_then([](int fd, std::uint32_t id) {
          while (true) {
            send(fd, A_WRTE, 7, id, std::string(1000, 'y'));
            receive(fd);  // the client's OKAY
          }
-       }), ""},  // the time bound or the output cap, whichever comes first
+       }),
+       ""},  // the time bound or the output cap, whichever comes first
   };
   for (const HostileCase& hostile : cases) {
     ScriptedDaemon daemon(hostile.script);

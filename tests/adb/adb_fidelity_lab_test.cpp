@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/fake_clock.h"
+#include "support/process.h"
 #include "support/real_adb.h"
 
 namespace tavimor {
@@ -14,12 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using test::read_file;
 
 TEST(AdbFidelityLab, RealClientRunsShellPushAndPullOfEightMebibytes) {
   test::TempDir dir;
@@ -39,7 +35,8 @@ TEST(AdbFidelityLab, RealClientRunsShellPushAndPullOfEightMebibytes) {
   std::mt19937 random(7);
   for (char& byte : big) byte = static_cast<char>(random());
   std::ofstream(dir / "big.bin", std::ios::binary) << big;
-  test::ProcessResult push = adb.run({"-s", serial, "push", (dir / "big.bin").string(), "/data/big.bin"});
+  test::ProcessResult push =
+      adb.run({"-s", serial, "push", (dir / "big.bin").string(), "/data/big.bin"});
   EXPECT_EQ(push.status, 0) << push.err;
   EXPECT_TRUE(read_file(dir / "state/data/big.bin") == big);
 

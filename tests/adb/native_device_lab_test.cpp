@@ -1,7 +1,5 @@
 // NativeDevice and NativeTransport against the fake clock's daemon, which drops the whole
 // connection when a sync stream ends with a bare CLSE.
-#include "adb/native_transport.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,8 +7,10 @@
 #include <sstream>
 
 #include "adb/adb_error.h"
+#include "adb/native_transport.h"
 #include "device/device_error.h"
 #include "support/fake_clock.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace tavimor {
@@ -20,12 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::FakeClock;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using test::read_file;
 
 void write_random(const fs::path& path, std::size_t size, unsigned seed) {
   std::mt19937 random(seed);

@@ -1,15 +1,15 @@
 // Board identification and safety checks against fake clocks, through our own transport and
 // through the real adb program standing in for the manufacturer's debug-bridge program.
-#include "device/board_checks.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "common/errors.h"
+#include "device/board_checks.h"
 #include "device/device_error.h"
 #include "support/fake_clock.h"
+#include "support/process.h"
 #include "support/real_adb.h"
 
 namespace tavimor {
@@ -18,12 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeClock;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using test::read_file;
 
 std::string lab_upgrader() { return read_file(test::bin_dir() + "/../fixtures/libzkupgrade.so"); }
 
@@ -41,8 +36,9 @@ std::string outcome(Connect connect) {
 // The config with the change merged in; unlike a JSON merge patch, a null stays as a value.
 Json with(Json config, const Json& change) {
   for (const auto& [key, value] : change.items()) {
-    config[key] = value.is_object() && config.value(key, Json()).is_object() ? with(config[key], value)
-                                                                            : value;
+    config[key] = value.is_object() && config.value(key, Json()).is_object()
+                      ? with(config[key], value)
+                      : value;
   }
   return config;
 }
@@ -58,22 +54,33 @@ const std::vector<BoardCase>& board_cases() {
   static const std::vector<BoardCase> cases = {
       {"genuine stock clock", Json::object(), "", ""},
       {"property with a trailing line end",
-       {{"properties", {{"ro.hardware", "sstarsoc(flatteneddevicetree)\r\n"}}}}, "", ""},
-      {"board property off", {{"properties", {{"ro.product.board", "swaio2"}}}},
-       "Unrecognized TC002 board", "Unrecognized TC002 board"},
+       {{"properties", {{"ro.hardware", "sstarsoc(flatteneddevicetree)\r\n"}}}},
+       "",
+       ""},
+      {"board property off",
+       {{"properties", {{"ro.product.board", "swaio2"}}}},
+       "Unrecognized TC002 board",
+       "Unrecognized TC002 board"},
       {"first failing check wins",
        {{"properties", {{"ro.product.model", "Other"}}}, {"files", {{"/proc/mtd", ""}}}},
-       "Unrecognized TC002 board", "Unrecognized TC002 board"},
-      {"missing device node", {{"files", {{"/dev/input/event68", nullptr}}}},
-       "Clock command failed", "Clock command failed"},
+       "Unrecognized TC002 board",
+       "Unrecognized TC002 board"},
+      {"missing device node",
+       {{"files", {{"/dev/input/event68", nullptr}}}},
+       "Clock command failed",
+       "Clock command failed"},
       {"other partition table",
        {{"files", {{"/proc/mtd", "mtd3: 00400000 00010000 \"res\"\n"}}}},
-       "Unsupported resource partition", "Unsupported resource partition"},
+       "Unsupported resource partition",
+       "Unsupported resource partition"},
       {"other manufacturer page",
        {{"files", {{"/res/ui/web/uclockInfo.html", "<title>Other Clock</title>"}}}},
-       "Unrecognized manufacturer application", "Unrecognized manufacturer application"},
-      {"daemon demanding authentication", {{"adb", {{"auth", true}}}},
-       "Clock connection unavailable", std::nullopt},  // adb itself waits 10 s for a key
+       "Unrecognized manufacturer application",
+       "Unrecognized manufacturer application"},
+      {"daemon demanding authentication",
+       {{"adb", {{"auth", true}}}},
+       "Clock connection unavailable",
+       std::nullopt},  // adb itself waits 10 s for a key
   };
   return cases;
 }
@@ -108,7 +115,8 @@ TEST(BoardChecksLab, ProgramPathFormPassesAndFailsTheSameWay) {
 TEST(BoardChecksLab, FailingConnectRunOfTheProgramEndsConnectBeforeAnyPropertyIsRead) {
   test::TempDir work;
   fs::path program = work / "bridge";
-  write_text_file(program, "#!/bin/sh\necho \"$*\" >> \"$0.log\"\n[ \"$1\" = connect ] && exit 1\nexit 0\n");
+  write_text_file(program,
+                  "#!/bin/sh\necho \"$*\" >> \"$0.log\"\n[ \"$1\" = connect ] && exit 1\nexit 0\n");
   fs::permissions(program, fs::perms::owner_all);
   EXPECT_EQ(outcome([&] { connect("192.168.77.99", program, work.path()); }),
             "Clock connection unavailable");
@@ -116,13 +124,14 @@ TEST(BoardChecksLab, FailingConnectRunOfTheProgramEndsConnectBeforeAnyPropertyIs
 }
 
 TEST(BoardChecksLab, ShellLearnsTheExitStatusInBothForms) {
-  FakeClock clock(with(FakeClock::debug("192.168.77.80"),
-                       {{"files", {{"/tmp/plain.txt", "no line end"}}}}));
+  FakeClock clock(
+      with(FakeClock::debug("192.168.77.80"), {{"files", {{"/tmp/plain.txt", "no line end"}}}}));
   test::RealAdb adb;
   test::TempDir work;
   NativeTransport transport(work.path());
   for (const std::shared_ptr<Device>& device :
-       {connect(clock.ip(), transport), connect(clock.ip(), test::RealAdb::program(), work.path())}) {
+       {connect(clock.ip(), transport),
+        connect(clock.ip(), test::RealAdb::program(), work.path())}) {
     SCOPED_TRACE(device->adb());
     CommandResult missing = device->shell("test -e /dev/missing", false);
     EXPECT_EQ(missing.returncode, 1);
@@ -201,7 +210,8 @@ TEST(BoardChecksLab, CheckUpgraderTakesTheFirstFolderThatHoldsTheLibrary) {
        {{"/usr/lib/libzkupgrade.so", lab_upgrader()}, {"/res/lib/libzkupgrade.so", nullptr}},
        verified},
       {"wrong digest in /lib/ beside the right one in /res/lib/",
-       {{"/lib/libzkupgrade.so", "another release"}}, refused},
+       {{"/lib/libzkupgrade.so", "another release"}},
+       refused},
       {"none", {{"/res/lib/libzkupgrade.so", nullptr}}, "Manufacturer upgrade library missing"},
   };
   int host = 20;

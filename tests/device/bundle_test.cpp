@@ -44,16 +44,21 @@ TEST(VerifiedBundle, GoodBundleComesBackWithItsManifest) {
 
 TEST(VerifiedBundle, EveryBrokenBundleIsRefused) {
   std::vector<std::pair<const char*, std::function<void(Bundle&)>>> cases = {
-      {"changed content", [](Bundle& b) { write_text_file(b.dir / "ui/main.ftu", "content of ui/main.ftX"); }},
+      {"changed content",
+       [](Bundle& b) { write_text_file(b.dir / "ui/main.ftu", "content of ui/main.ftX"); }},
       {"changed size", [](Bundle& b) { write_text_file(b.dir / "ui/cacert.pem", "short"); }},
       {"missing file", [](Bundle& b) { fs::remove(b.dir / "lib/libzkgui.so"); }},
       {"required file not listed", [](Bundle& b) { b.manifest["files"].erase("ui/cacert.pem"); }},
-      {"name leaving the folder", [](Bundle& b) { b.manifest["files"]["../outside"] = b.manifest["files"]["ui/main.ftu"]; }},
-      {"absolute name", [](Bundle& b) { b.manifest["files"]["/etc/passwd"] = b.manifest["files"]["ui/main.ftu"]; }},
-      {"digest not hexadecimal", [](Bundle& b) { b.manifest["files"]["ui/main.ftu"]["sha256"] = std::string(64, 'G'); }},
+      {"name leaving the folder",
+       [](Bundle& b) { b.manifest["files"]["../outside"] = b.manifest["files"]["ui/main.ftu"]; }},
+      {"absolute name",
+       [](Bundle& b) { b.manifest["files"]["/etc/passwd"] = b.manifest["files"]["ui/main.ftu"]; }},
+      {"digest not hexadecimal",
+       [](Bundle& b) { b.manifest["files"]["ui/main.ftu"]["sha256"] = std::string(64, 'G'); }},
       {"size not a count", [](Bundle& b) { b.manifest["files"]["ui/main.ftu"]["size"] = -1; }},
       {"no version", [](Bundle& b) { b.manifest.erase("version"); }},
-      {"configuration not an object", [](Bundle& b) { write_text_file(b.dir / "EasyUI.cfg", "[1]"); }},
+      {"configuration not an object",
+       [](Bundle& b) { write_text_file(b.dir / "EasyUI.cfg", "[1]"); }},
       {"configuration missing", [](Bundle& b) { fs::remove(b.dir / "EasyUI.cfg"); }},
   };
   for (auto& [name, breaks] : cases) {

@@ -178,8 +178,9 @@ class Shell {
     for (const std::string& operand : operands) {
       std::optional<fs::path> file = path(operand);
       std::error_code error;
-      bool removed = file && (flags.find('r') != std::string::npos ? fs::remove_all(*file, error) > 0
-                                                                    : fs::remove(*file, error));
+      bool removed =
+          file && (flags.find('r') != std::string::npos ? fs::remove_all(*file, error) > 0
+                                                        : fs::remove(*file, error));
       if (!removed && flags.find('f') == std::string::npos) {
         status = fail("rm: " + operand + ": No such file or directory");
       }
@@ -193,9 +194,10 @@ class Shell {
     for (const std::string& operand : operands) {
       std::optional<fs::path> folder = path(operand);
       std::error_code error;
-      bool made = folder && (flags.find('p') != std::string::npos
-                                 ? (fs::create_directories(*folder, error), fs::is_directory(*folder))
-                                 : fs::create_directory(*folder, error));
+      bool made =
+          folder && (flags.find('p') != std::string::npos
+                         ? (fs::create_directories(*folder, error), fs::is_directory(*folder))
+                         : fs::create_directory(*folder, error));
       if (!made) status = fail("mkdir: '" + operand + "': cannot create");
     }
     return status;

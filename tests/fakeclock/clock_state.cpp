@@ -25,8 +25,7 @@ fs::path make_own_folder() {
 
 }  // namespace
 
-ClockState::ClockState(const Json& config)
-    : config_(config), properties_(STOCK_PROPERTIES) {
+ClockState::ClockState(const Json& config) : config_(config), properties_(STOCK_PROPERTIES) {
   if (config.contains("state")) {
     folder_ = config["state"].get<std::string>();
   } else {

@@ -15,7 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::run_command;
 
-fs::path fixture(const std::string& name) { return fs::path(test::bin_dir()) / "../fixtures/elf" / name; }
+fs::path fixture(const std::string& name) {
+  return fs::path(test::bin_dir()) / "../fixtures/elf" / name;
+}
 
 std::vector<std::string> words(const std::string& line) {
   std::istringstream stream(line);
@@ -36,8 +38,8 @@ std::set<std::string> readelf_symbols(const fs::path& file, bool undefined) {
     if (field.size() < 8 || field[0].back() != ':' || field[0] == "Num:") continue;
     const std::string& bind = field[4];
     bool defined = field[6] != "UND";
-    bool keep = undefined ? !defined && bind != "WEAK"
-                          : defined && (bind == "GLOBAL" || bind == "WEAK");
+    bool keep =
+        undefined ? !defined && bind != "WEAK" : defined && (bind == "GLOBAL" || bind == "WEAK");
     if (!keep) continue;
     std::string name = field[7];
     if (std::size_t twin = name.find("@@"); twin != std::string::npos) name.erase(twin, 1);
@@ -51,7 +53,8 @@ std::set<std::string> readelf_symbols(const fs::path& file, bool undefined) {
 }
 
 std::vector<std::string> readelf_needed(const fs::path& file) {
-  test::ProcessResult listing = run_command({"arm-linux-gnueabihf-readelf", "-d", "-W", file.string()});
+  test::ProcessResult listing =
+      run_command({"arm-linux-gnueabihf-readelf", "-d", "-W", file.string()});
   std::vector<std::string> result;
   std::istringstream lines(listing.out);
   for (std::string line; std::getline(lines, line);) {
@@ -66,7 +69,8 @@ std::vector<std::string> readelf_needed(const fs::path& file) {
 
 // A section's file offset and its index, as readelf -S reports them.
 std::pair<std::uint32_t, int> readelf_section(const fs::path& file, const std::string& name) {
-  test::ProcessResult listing = run_command({"arm-linux-gnueabihf-readelf", "-S", "-W", file.string()});
+  test::ProcessResult listing =
+      run_command({"arm-linux-gnueabihf-readelf", "-S", "-W", file.string()});
   std::istringstream lines(listing.out);
   for (std::string line; std::getline(lines, line);) {
     std::size_t bracket = line.find('[');
@@ -82,11 +86,13 @@ std::pair<std::uint32_t, int> readelf_section(const fs::path& file, const std::s
 }
 
 int readelf_symbol_index(const fs::path& file, const std::string& name) {
-  test::ProcessResult listing = run_command({"arm-linux-gnueabihf-readelf", "--dyn-syms", "-W", file.string()});
+  test::ProcessResult listing =
+      run_command({"arm-linux-gnueabihf-readelf", "--dyn-syms", "-W", file.string()});
   std::istringstream lines(listing.out);
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> field = words(line);
-    if (field.size() >= 8 && field[7].substr(0, field[7].find('@')) == name) return std::stoi(field[0]);
+    if (field.size() >= 8 && field[7].substr(0, field[7].find('@')) == name)
+      return std::stoi(field[0]);
   }
   ADD_FAILURE() << name << " not in " << file;
   return 0;
@@ -95,7 +101,9 @@ int readelf_symbol_index(const fs::path& file, const std::string& name) {
 // A copy of a fixture with some little-endian values overwritten.
 class Patched {
  public:
-  explicit Patched(const std::string& name) : path_(dir_ / name) { fs::copy_file(fixture(name), path_); }
+  explicit Patched(const std::string& name) : path_(dir_ / name) {
+    fs::copy_file(fixture(name), path_);
+  }
   Patched& set(std::uint64_t offset, std::uint64_t value, int width) {
     std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(static_cast<std::streamoff>(offset));

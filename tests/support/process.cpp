@@ -14,16 +14,12 @@ extern char** environ;
 
 namespace tavimor::test {
 
-namespace {
-
-std::string read_all(const std::filesystem::path& path) {
+std::string read_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
 }
-
-}  // namespace
 
 ProcessResult run_command(const std::vector<std::string>& command) {
   TempDir dir;
@@ -43,7 +39,7 @@ ProcessResult run_command(const std::vector<std::string>& command) {
   if (failed) throw std::runtime_error("cannot start " + command.front());
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_all(out), read_all(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
 
 std::string bin_dir() { return TAVIMOR_BIN_DIR; }

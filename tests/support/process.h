@@ -1,6 +1,7 @@
 // Runs programs from tests: the real installer, the lab script, real tools.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct ProcessResult {
 
 // Runs the command to its end and captures both output streams.
 ProcessResult run_command(const std::vector<std::string>& command);
+
+// The whole content of a file; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 
 // The folder of the built programs, and the source tree.
 std::string bin_dir();

@@ -29,8 +29,14 @@ MessageHeader parse_header(std::string_view bytes, std::uint32_t max_payload) {
   MessageHeader header{get_u32(bytes, 0),  get_u32(bytes, 4),  get_u32(bytes, 8),
                        get_u32(bytes, 12), get_u32(bytes, 16), get_u32(bytes, 20)};
   switch (header.command) {
-    case A_SYNC: case A_CNXN: case A_AUTH: case A_OPEN:
-    case A_OKAY: case A_CLSE: case A_WRTE: case A_STLS:
+    case A_SYNC:
+    case A_CNXN:
+    case A_AUTH:
+    case A_OPEN:
+    case A_OKAY:
+    case A_CLSE:
+    case A_WRTE:
+    case A_STLS:
       break;
     default:
       throw AdbError("unknown ADB command");

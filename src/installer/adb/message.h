@@ -27,9 +27,9 @@ inline constexpr std::size_t HEADER_SIZE = 24;
 inline constexpr std::uint32_t MAX_PAYLOAD = 256 * 1024;
 
 struct MessageHeader {
-  std::uint32_t command = 0;      // one of the A_* words
-  std::uint32_t arg0 = 0;         // CNXN: version; OPEN, OKAY, WRTE, CLSE: the sender's stream id
-  std::uint32_t arg1 = 0;         // CNXN: largest payload; stream messages: the receiver's stream id
+  std::uint32_t command = 0;  // one of the A_* words
+  std::uint32_t arg0 = 0;     // CNXN: version; OPEN, OKAY, WRTE, CLSE: the sender's stream id
+  std::uint32_t arg1 = 0;     // CNXN: largest payload; stream messages: the receiver's stream id
   std::uint32_t data_length = 0;  // payload bytes that follow the header
   std::uint32_t data_check = 0;   // byte sum of the payload (0 when checksums are skipped)
   std::uint32_t magic = 0;        // command ^ 0xffffffff

@@ -4,8 +4,7 @@
 
 namespace tavimor::adb {
 
-AdbClient::Stream StockAdbClient::open_stream(std::string_view destination,
-                                              Duration read_timeout) {
+AdbClient::Stream StockAdbClient::open_stream(std::string_view destination, Duration read_timeout) {
   Stream stream = AdbClient::open_stream(destination, read_timeout);
   if (destination == "sync:") sync_streams_.insert(stream.local_id);
   return stream;

@@ -35,8 +35,7 @@ bool inside(const std::string& name) {
 bool is_digest(const Json& value) {
   if (!value.is_string()) return false;
   const std::string& text = value.get_ref<const std::string&>();
-  return text.size() == 64 &&
-         text.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 }  // namespace
@@ -46,8 +45,7 @@ std::pair<std::filesystem::path, Json> verified_bundle(const std::filesystem::pa
   if (!manifest || !manifest->is_object()) refuse();
   const Json& version = manifest->value("version", Json());
   const Json& files = manifest->value("files", Json());
-  if (!version.is_string() || version.get_ref<const std::string&>().empty() ||
-      !files.is_object()) {
+  if (!version.is_string() || version.get_ref<const std::string&>().empty() || !files.is_object()) {
     refuse();
   }
   for (std::string_view name : FILES) {

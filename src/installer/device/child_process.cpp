@@ -7,7 +7,8 @@
 
 namespace tavimor {
 
-ChildResult run_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+ChildResult run_child(const std::filesystem::path& program,
+                      const std::vector<std::string>& arguments,
                       std::chrono::milliseconds timeout) {
   QStringList list;
   for (const std::string& argument : arguments) list << QString::fromStdString(argument);

@@ -16,7 +16,7 @@ struct ChildResult {
 
 // Runs program with arguments to its end. Fails with DeviceError when it cannot be started or
 // does not end within the time-out (it is then killed).
-ChildResult run_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      std::chrono::milliseconds timeout);
+ChildResult run_child(const std::filesystem::path& program,
+                      const std::vector<std::string>& arguments, std::chrono::milliseconds timeout);
 
 }  // namespace tavimor

@@ -48,8 +48,8 @@ CommandResult Device::command(const std::vector<std::string>& args, bool check) 
   if (!shell_form && !transfer_form) throw DeviceError("Unsupported clock command");
   std::vector<std::string> arguments = {"-s", serial_};
   arguments.insert(arguments.end(), args.begin(), args.end());
-  ChildResult child = run_child(adb_, arguments,
-                                shell_form ? PROGRAM_SHELL_TIMEOUT : PROGRAM_TRANSFER_TIMEOUT);
+  ChildResult child =
+      run_child(adb_, arguments, shell_form ? PROGRAM_SHELL_TIMEOUT : PROGRAM_TRANSFER_TIMEOUT);
   if (check && child.status != 0) throw DeviceError("Clock command failed");
   return {args, child.status == 0 ? 0 : (child.status > 0 ? child.status : 1), child.out,
           child.err};

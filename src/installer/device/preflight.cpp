@@ -16,12 +16,15 @@ constexpr std::array<std::string_view, 3> LIBRARY_FOLDERS = {"/lib/", "/usr/lib/
 constexpr std::array<std::string_view, 4> SYSTEM_LIBRARIES = {"libc.so.6", "libm.so.6",
                                                               "libdl.so.2", "libpthread.so.0"};
 
-[[noreturn]] void cannot_run() { throw InvalidArgument("Clock libraries cannot run the app bundle"); }
+[[noreturn]] void cannot_run() {
+  throw InvalidArgument("Clock libraries cannot run the app bundle");
+}
 
 // Library names come from ELF files and go into a command line: plain file names only.
 bool plain_library_name(const std::string& name) {
   return !name.empty() && name[0] != '.' && name.size() <= 128 &&
-         name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._+-") ==
+         name.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._+-") ==
              std::string::npos;
 }
 

@@ -18,15 +18,18 @@ void malformed_elf() { throw InvalidArgument("Malformed ELF file"); }
 ElfFile::ElfFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    throw std::filesystem::filesystem_error("cannot read", path,
-                                            std::make_error_code(std::errc::no_such_file_or_directory));
+    throw std::filesystem::filesystem_error(
+        "cannot read", path, std::make_error_code(std::errc::no_such_file_or_directory));
   }
   std::stringstream bytes;
   bytes << file.rdbuf();
   data_ = bytes.str();
 
   std::string_view all(data_);
-  if (all.size() < 16 || all.substr(0, 4) != "\x7f" "ELF") malformed_elf();
+  if (all.size() < 16 || all.substr(0, 4) !=
+                             "\x7f"
+                             "ELF")
+    malformed_elf();
   unsigned char elf_class = static_cast<unsigned char>(all[4]);
   unsigned char encoding = static_cast<unsigned char>(all[5]);
   if ((elf_class != 1 && elf_class != 2) || (encoding != 1 && encoding != 2)) malformed_elf();
