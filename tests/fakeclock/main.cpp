@@ -3,6 +3,8 @@
 #include <csignal>
 #include <iostream>
 
+#include "fakeclock/adb_daemon.h"
+#include "fakeclock/clock_state.h"
 #include "fakeclock/config.h"
 #include "fakeclock/web_interface.h"
 
@@ -20,9 +22,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // every thread inherits the mask
 
     auto web = fakeclock::start_web_interface(config);
+    std::unique_ptr<fakeclock::ClockState> state;
+    if (config.contains("adb")) state = std::make_unique<fakeclock::ClockState>(config);
+    auto adb = state ? fakeclock::start_adb_daemon(config, *state) : nullptr;
     std::cout << "ready" << std::endl;
     int signal = 0;
     sigwait(&stop, &signal);
+    if (state) state->remove_own_folder();
     std::_Exit(0);  // connection threads may still be blocked; nothing needs flushing
   } catch (const std::exception& failure) {
     std::cerr << "fakeclock: " << failure.what() << "\n";

@@ -132,9 +132,11 @@ std::optional<Response> app_route(const Json& app, const Request& request) {
   if (!authorised(app, request)) {
     return Response{401, {{"WWW-Authenticate", "Basic realm=\"Tavimor TC002\""}}, "{}"};
   }
-  Json status = {{"target", "tc002"},
+  Json status = {{"target", app.value("target", Json("tc002"))},
                  {"mode", app.value("mode", "live")},
                  {"version", app.value("version", Json("1.0.0"))}};
+  if (status["target"].is_null()) status.erase("target");
+  if (app.contains("alarm")) status["alarm"] = app["alarm"];
   return json_response(status);
 }
 

@@ -72,4 +72,11 @@ Json FakeClock::app(const std::string& ip, const std::string& version) {
   return {{"ip", ip}, {"app", {{"ports", {8080}}, {"mode", "live"}, {"version", version}}}};
 }
 
+Json FakeClock::debug(const std::string& ip, const std::string& state) {
+  Json config = stock(ip);
+  config["adb"] = Json::object();
+  if (!state.empty()) config["state"] = state;
+  return config;
+}
+
 }  // namespace tavimor::test

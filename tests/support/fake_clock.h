@@ -21,6 +21,8 @@ class FakeClock {
   // Configs of the usual kinds of clock.
   static Json stock(const std::string& ip, const std::string& app_version = "2.1.0");
   static Json app(const std::string& ip, const std::string& version = "1.4.0");
+  // A stock clock with its debug daemon; `state` keeps its file system in a folder of the test.
+  static Json debug(const std::string& ip, const std::string& state = "");
 
  private:
   TempDir dir_;

@@ -4,8 +4,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "support/files.h"
@@ -14,10 +12,6 @@
 extern char** environ;
 
 namespace tavimor::test {
-
-namespace {
-
-}  // namespace
 
 ProcessResult run_command(const std::vector<std::string>& command) {
   TempDir dir;

@@ -1,6 +1,7 @@
 // Runs programs from tests: the real installer, the lab script, real tools.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
