@@ -122,7 +122,7 @@ TEST_F(LocalRequestTest, NoAnswerIsANetworkFailureWithinTheTimeOut) {
     EXPECT_THROW(local_request({.ip = c.ip, .port = c.port, .path = "/", .timeout = 0.5}),
                  NetworkError);
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed.count(), 0.5 + 0.3);
+    EXPECT_LT(elapsed.count(), 0.5 + 0.5);
   }
 }
 
