@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/fake_clock.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "support/real_adb.h"
 

@@ -10,6 +10,7 @@
 #include "adb/native_transport.h"
 #include "device/device_error.h"
 #include "support/fake_clock.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

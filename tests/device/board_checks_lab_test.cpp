@@ -9,6 +9,7 @@
 #include "device/board_checks.h"
 #include "device/device_error.h"
 #include "support/fake_clock.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "support/real_adb.h"
 
