@@ -21,6 +21,11 @@ AdbClient::AdbClient(const std::string& ip, int port, std::string banner,
       banner_(std::move(banner)),
       transport_timeout_(transport_timeout) {}
 
+AdbClient::AdbClient(TcpSocket socket, std::string banner, Duration transport_timeout)
+    : socket_(std::move(socket)),
+      banner_(std::move(banner)),
+      transport_timeout_(transport_timeout) {}
+
 void AdbClient::connect(Duration /*auth_timeout*/, Duration read_timeout) {
   send_message(A_CNXN, A_VERSION, MAX_PAYLOAD, "host::" + banner_ + std::string(1, '\0'));
   Message reply = read_message(after(read_timeout));

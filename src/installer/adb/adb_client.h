@@ -23,6 +23,8 @@ class AdbClient {
   // Opens the TCP connection; every later socket operation is bounded by transport_timeout.
   // Fails with AdbError when the connection cannot be made.
   AdbClient(const std::string& ip, int port, std::string banner, Duration transport_timeout);
+  // The same over a socket that is already connected.
+  AdbClient(TcpSocket socket, std::string banner, Duration transport_timeout);
   virtual ~AdbClient() = default;
   AdbClient(const AdbClient&) = delete;
   AdbClient& operator=(const AdbClient&) = delete;

@@ -15,6 +15,8 @@ class TcpSocket {
  public:
   // Connects to ip:port; fails with AdbError when refused, unreachable or not done in time.
   TcpSocket(const std::string& ip, int port, Duration timeout);
+  // Takes over a connected non-blocking stream socket (a socketpair end in the fuzz target).
+  explicit TcpSocket(int fd) : fd_(fd) {}
   ~TcpSocket();
   TcpSocket(TcpSocket&& other) noexcept;
   TcpSocket& operator=(TcpSocket&&) = delete;
