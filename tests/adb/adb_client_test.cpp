@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -200,6 +201,26 @@ TEST(AdbClient, OversizedSyncChunkIsRefusedBeforeItIsRead) {
   auto client = client_of(daemon);
   test::TempDir dir;
   EXPECT_THROW(client->pull("/big", dir / "out", 500ms), AdbError);
+}
+
+TEST(AdbClient, DaemonThatWritesInsteadOfAcknowledgingIsCutOff) {
+  ScriptedDaemon daemon([](int fd) {
+    std::uint32_t id = accept_stream(fd).arg0;
+    receive(fd);  // the first part of the SEND request
+    while (true) {
+      send(fd, A_WRTE, 7, id, std::string(MAX_PAYLOAD, 'z'));
+      receive(fd);  // the client's OKAY
+    }
+  });
+  auto client = client_of(daemon);
+  test::TempDir dir;
+  std::ofstream(dir / "in") << "data";
+  try {
+    client->push(dir / "in", "/tmp/out", 5000ms);
+    ADD_FAILURE() << "push succeeded";
+  } catch (const AdbError& failure) {
+    EXPECT_STREQ(failure.what(), "too much unread data from the daemon");
+  }
 }
 
 TEST(AdbClient, NewerDaemonWithoutChecksumsIsUnderstood) {

@@ -64,6 +64,10 @@ Message AdbClient::read_until(Stream& stream, std::initializer_list<std::uint32_
     if (message.command == A_WRTE) {
       send_message(A_OKAY, stream.local_id, stream.remote_id);
       if (!wanted) {
+        // A daemon that writes instead of acknowledging must not make us hold all it sends.
+        if (stream.inbox.size() - stream.inbox_start + message.data.size() > INBOX_MAX) {
+          throw AdbError("too much unread data from the daemon");
+        }
         stream.inbox.append(message.data);
         continue;
       }

@@ -17,6 +17,8 @@ namespace tavimor::adb {
 // The most shell output one command may return; more is a failure, so a chatty or hostile daemon
 // cannot grow memory.
 inline constexpr std::size_t SHELL_OUTPUT_MAX = 16 * 1024 * 1024;
+// The most received stream data held while we wait for an acknowledgement.
+inline constexpr std::size_t INBOX_MAX = 1024 * 1024;
 
 class AdbClient {
  public:
@@ -64,7 +66,7 @@ class AdbClient {
   // Reads the stream's messages until one whose command is in `commands` arrives and returns it.
   // Passed over on the way: OKAY, and WRTE (acknowledged, its payload kept in the inbox). Fails
   // with AdbError on a CLSE not asked for, a message of another stream or of another kind, a
-  // malformed message, or the deadline.
+  // malformed message, more than INBOX_MAX unread bytes, or the deadline.
   Message read_until(Stream& stream, std::initializer_list<std::uint32_t> commands,
                      Deadline deadline);
 
