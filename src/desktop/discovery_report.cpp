@@ -1,5 +1,6 @@
 #include "desktop/discovery_report.h"
 
+#include "common/files.h"
 #include "tavimor/build_settings.h"
 #include "common/json_forms.h"
 #include "discovery/discover.h"

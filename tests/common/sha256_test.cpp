@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files.h"
 #include "support/temp_dir.h"
-#include "common/json_forms.h"
 
 namespace tavimor {
 namespace {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "controller/installer.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -26,11 +27,6 @@ inline std::filesystem::path copy_payload(const std::filesystem::path& folder) {
   const std::filesystem::path root = folder / "payload";
   std::filesystem::copy(built_payload(), root, std::filesystem::copy_options::recursive);
   return root;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 inline std::string read_manifest_text(const std::filesystem::path& root) {

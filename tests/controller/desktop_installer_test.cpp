@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "common/files.h"
 #include "common/errors.h"
 #include "controller/desktop_tools.h"
 #include "controller_fixtures.h"

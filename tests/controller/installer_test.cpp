@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/files.h"
 #include "common/errors.h"
 #include "controller_fixtures.h"
 #include "tavimor/build_settings.h"

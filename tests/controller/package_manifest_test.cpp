@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "common/files.h"
 #include "common/errors.h"
 #include "controller/installer.h"
 #include "controller_fixtures.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/files.h"
 #include "common/errors.h"
 #include "device/board_checks.h"
 #include "device/device_error.h"

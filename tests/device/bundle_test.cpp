@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "common/files.h"
 #include "common/errors.h"
 #include "common/sha256.h"
 #include "device/slot_config.h"

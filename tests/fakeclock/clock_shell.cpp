@@ -1,11 +1,10 @@
 #include "fakeclock/clock_shell.h"
+#include "common/files.h"
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <vector>
 
 namespace fakeclock {
@@ -60,13 +59,6 @@ std::vector<Step> parse(std::string_view line) {
   }
   end_word();
   return steps;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
 }
 
 class Shell {
@@ -161,7 +153,7 @@ class Shell {
         status = fail("cat: " + words[i] + ": No such file or directory");
         continue;
       }
-      output_ += read_file(*file);
+      output_ += tavimor::read_file(*file);
     }
     return status;
   }

@@ -1,16 +1,12 @@
 #include "fakeclock/config.h"
+#include "common/files.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace fakeclock {
 
 Json read_config(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  std::optional<Json> config = tavimor::parse_json(text.str());
+  std::optional<Json> config = tavimor::parse_json(tavimor::read_file(path));
   if (!config || !config->is_object() || !config->contains("ip")) {
     throw std::runtime_error("fake clock config must be a JSON object with an ip: " + path);
   }

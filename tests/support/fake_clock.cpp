@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "common/files.h"
 #include "support/process.h"
 
 extern char** environ;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files.h"
 #include "common/errors.h"
 #include "common/json_forms.h"
 #include "tool_fixtures.h"

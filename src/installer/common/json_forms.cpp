@@ -1,7 +1,5 @@
 #include "common/json_forms.h"
 
-#include <fstream>
-#include <system_error>
 
 namespace tavimor {
 
@@ -78,15 +76,6 @@ std::optional<Json> parse_json(std::string_view bytes) {
   Json value = Json::parse(bytes, nullptr, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
-}
-
-void write_text_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!file.flush()) {
-    throw std::filesystem::filesystem_error("Cannot write file", path,
-                                            std::make_error_code(std::errc::io_error));
-  }
 }
 
 }  // namespace tavimor

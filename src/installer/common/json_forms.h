@@ -1,7 +1,6 @@
 // Every JSON text the system writes goes through these forms, so no caller formats JSON by hand.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +22,5 @@ std::string request_body(const Json& value);
 
 // Parses outside bytes; an empty optional when they are not JSON (invalid UTF-8 included).
 std::optional<Json> parse_json(std::string_view bytes);
-
-// Writes text to a file, replacing it; fails with std::filesystem_error.
-void write_text_file(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace tavimor

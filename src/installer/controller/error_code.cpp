@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "common/files.h"
 #include "common/json_forms.h"
 #include "controller/workspace.h"
 

@@ -1,7 +1,6 @@
 #include "controller/package_manifest.h"
+#include "common/files.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/errors.h"
@@ -15,13 +14,7 @@ namespace fs = std::filesystem;
 
 Json load_package_manifest(const fs::path& root) {
   const fs::path path = root / "package.json";
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw fs::filesystem_error("Cannot read file", path,
-                               std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  Json manifest = Json::parse(text);
+  Json manifest = Json::parse(read_file(path));
   const bool schema_one = manifest.is_object() && manifest.contains("schema") &&
                           manifest["schema"].is_number() && manifest["schema"] == 1;
   if (!schema_one || !manifest.contains("target") || manifest["target"] != "tc002") {

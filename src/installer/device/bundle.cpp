@@ -1,7 +1,6 @@
 #include "device/bundle.h"
+#include "common/files.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "common/errors.h"
 #include "common/sha256.h"
@@ -15,11 +14,11 @@ namespace {
 [[noreturn]] void refuse() { throw InvalidArgument("App bundle verification failed"); }
 
 std::optional<Json> read_json(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::stringstream text;
-  text << file.rdbuf();
-  return parse_json(text.str());
+  try {
+    return parse_json(read_file(path));
+  } catch (const std::filesystem::filesystem_error&) {
+    return std::nullopt;
+  }
 }
 
 // A name inside the folder: relative, without "..", "." or empty parts.

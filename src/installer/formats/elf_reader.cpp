@@ -1,7 +1,6 @@
 #include "formats/elf_reader.h"
+#include "common/files.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "common/errors.h"
 
@@ -16,14 +15,7 @@ constexpr std::uint32_t SHT_NOBITS = 8;
 void malformed_elf() { throw InvalidArgument("Malformed ELF file"); }
 
 ElfFile::ElfFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw std::filesystem::filesystem_error(
-        "cannot read", path, std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  data_ = bytes.str();
+  data_ = read_file(path);
 
   std::string_view all(data_);
   if (all.size() < 16 || all.substr(0, 4) !=
